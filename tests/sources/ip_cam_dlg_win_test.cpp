@@ -1,0 +1,563 @@
+#include "sources/ip_cam_dlg_win.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/jpeg_codec.h"
+#include "engine/cam_wrk_win.h"
+#include "sources/loopback_camera_win.h"
+#include "sources/source_factory_win.h"
+#include "support/test_pictures.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+bool PumpUntil(const std::function<bool()>& done, milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (!done()) {
+    if (Clock::now() >= deadline) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+  return true;
+}
+
+void PumpFor(milliseconds time) {
+  PumpUntil([] { return false; }, time);
+}
+
+std::vector<uint8_t> Jpeg(int width, int height) {
+  Picture picture = SmoothPicture(width, height);
+  std::vector<uint8_t> jpeg;
+  EncodeJpeg(picture, 85, jpeg);
+  return jpeg;
+}
+
+std::string Text(const std::vector<uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+const std::string kSnapshotHeader = "HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\n\r\n";
+const std::string kStreamHeader = "HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=frame\r\n\r\n";
+std::string Part(const std::vector<uint8_t>& jpeg) {
+  return "--frame\r\nContent-Type: image/jpeg\r\nContent-Length: " + std::to_string(jpeg.size()) + "\r\n\r\n" +
+         Text(jpeg) + "\r\n";
+}
+
+// The worker's side of delivery: what arrives by the picture message.
+class Receiver {
+ public:
+  static constexpr UINT kMessage = WM_APP + 32;
+  struct Delivery {
+    int32_t width, height, bitCount;
+    std::vector<uint8_t> pixels;
+    Clock::time_point at;
+  };
+  Receiver() {
+    static const char* name = [] {
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = &Receiver::Proc;
+      wc.hInstance = GetModuleHandleA(nullptr);
+      wc.lpszClassName = "IpCamTestReceiver";
+      RegisterClassA(&wc);
+      return "IpCamTestReceiver";
+    }();
+    window = CreateWindowExA(0, name, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr), nullptr);
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  ~Receiver() { DestroyWindow(window); }
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<Receiver*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (self && msg == kMessage) {
+      const auto* info = reinterpret_cast<const PictureInfo*>(lParam);
+      const auto* pixels = reinterpret_cast<const uint8_t*>(wParam);
+      self->deliveries.push_back({info->header.width, info->header.height, info->header.bitCount,
+                                  std::vector<uint8_t>(pixels, pixels + info->header.sizeImage), Clock::now()});
+      return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+  }
+  HWND window = nullptr;
+  std::vector<Delivery> deliveries;
+};
+
+// Every text the status line was given, in order.
+class StatusLog {
+ public:
+  void Attach(HWND control) {
+    SetPropA(control, "IpCamTestLog", this);
+    previous_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&StatusLog::Proc)));
+    control_ = control;
+  }
+  ~StatusLog() {
+    if (control_ && IsWindow(control_)) {
+      SetWindowLongPtrA(control_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_));
+      RemovePropA(control_, "IpCamTestLog");
+    }
+  }
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* self = static_cast<StatusLog*>(GetPropA(hwnd, "IpCamTestLog"));
+    if (msg == WM_SETTEXT && lParam) self->texts.push_back(reinterpret_cast<const char*>(lParam));
+    return CallWindowProcA(self->previous_, hwnd, msg, wParam, lParam);
+  }
+  bool Saw(const std::string& text) const {
+    for (const auto& t : texts)
+      if (t == text) return true;
+    return false;
+  }
+  bool SawPrefix(const std::string& prefix) const {
+    for (const auto& t : texts)
+      if (t.rfind(prefix, 0) == 0) return true;
+    return false;
+  }
+  int Count(const std::string& text) const {
+    int n = 0;
+    for (const auto& t : texts) n += t == text;
+    return n;
+  }
+  // Texts other than the download progress, which comes with every read.
+  std::vector<std::string> Outcomes() const {
+    std::vector<std::string> out;
+    for (const auto& t : texts)
+      if (t.rfind("Downloading... ", 0) != 0) out.push_back(t);
+    return out;
+  }
+  std::vector<std::string> texts;
+
+ private:
+  HWND control_ = nullptr;
+  WNDPROC previous_ = nullptr;
+};
+
+class IpCamDlgTest : public ::testing::Test {
+ protected:
+  static constexpr IPCamDlg::Timing kFast{600, 250};
+
+  void Open(bool show = false) {
+    dialog_ = std::make_unique<IPCamDlg>(kFast);
+    ASSERT_TRUE(dialog_->Create(nullptr, ipcam::kTemplate, show));
+    log_.Attach(GetDlgItem(dialog_->Handle(), ipcam::kStatus));
+  }
+  void TearDown() override {
+    dialog_.reset();
+    camera_.reset();
+  }
+  void Serve(LoopbackCamera::Script script) { camera_ = std::make_unique<LoopbackCamera>(std::move(script)); }
+  std::string Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(camera_->Port()) + "/" + path;
+  }
+  void Start(const std::string& url, bool stream, int32_t interval) {
+    dialog_->SetSource(url.c_str(), stream);
+    dialog_->Configure(receiver_.window, Receiver::kMessage, interval, true);
+  }
+  std::string Status() const {
+    char text[260] = {};
+    GetDlgItemTextA(dialog_->Handle(), ipcam::kStatus, text, sizeof text);
+    return text;
+  }
+  bool Enabled(int id) const { return IsWindowEnabled(GetDlgItem(dialog_->Handle(), id)) != FALSE; }
+  bool WaitStatus(const std::string& text, milliseconds limit = milliseconds(3000)) {
+    return PumpUntil([&] { return log_.Saw(text); }, limit);
+  }
+  bool WaitDeliveries(size_t count, milliseconds limit = milliseconds(3000)) {
+    return PumpUntil([&] { return receiver_.deliveries.size() >= count; }, limit);
+  }
+
+  std::unique_ptr<LoopbackCamera> camera_;
+  std::unique_ptr<IPCamDlg> dialog_;
+  Receiver receiver_;
+  StatusLog log_;
+};
+
+constexpr IPCamDlg::Timing IpCamDlgTest::kFast;
+
+TEST_F(IpCamDlgTest, FreshDialogShowsStreamButtonWhileClientIsInSnapshotMode) {
+  Open();
+  HWND d = dialog_->Handle();
+  EXPECT_EQ(IsDlgButtonChecked(d, ipcam::kMjpegStream), BST_CHECKED);
+  EXPECT_EQ(IsDlgButtonChecked(d, ipcam::kJpegImage), BST_UNCHECKED);
+  EXPECT_FALSE(dialog_->IsStreamMode());
+  EXPECT_FALSE(dialog_->IsRunning());
+  EXPECT_NE(SendMessageA(d, WM_GETICON, ICON_BIG, 0), 0);
+  EXPECT_NE(SendMessageA(d, WM_GETICON, ICON_SMALL, 0), 0);
+  EXPECT_EQ(dialog_->Preview().Control(), GetDlgItem(d, ipcam::kPreview));
+  EXPECT_EQ(Status(), "http://user:password@192.168.0.20:81/image.jpg");
+  char caption[64] = {};
+  GetWindowTextA(d, caption, sizeof caption);
+  EXPECT_STREQ(caption, "IP Camera Setup");
+  EXPECT_FALSE(IsWindowVisible(d));
+
+  // The mode read back comes from the button, not from the stored mode.
+  char url[kTextSize] = "old";
+  int32_t running = -1, mode = -1;
+  dialog_->GetSource(url, running, mode);
+  EXPECT_STREQ(url, "");
+  EXPECT_EQ(running, 0);
+  EXPECT_EQ(mode, 1);
+}
+
+TEST_F(IpCamDlgTest, SetSourceSelectsTheModeButtonAndUrl) {
+  Open();
+  HWND d = dialog_->Handle();
+  dialog_->SetSource("http://cam/snap.jpg", false);
+  EXPECT_EQ(IsDlgButtonChecked(d, ipcam::kJpegImage), BST_CHECKED);
+  EXPECT_EQ(IsDlgButtonChecked(d, ipcam::kMjpegStream), BST_UNCHECKED);
+  char url[kTextSize] = {};
+  int32_t running = -1, mode = -1;
+  dialog_->GetSource(url, running, mode);
+  EXPECT_STREQ(url, "http://cam/snap.jpg");
+  EXPECT_EQ(mode, 0);
+  dialog_->SetSource("cam/stream", true);
+  EXPECT_EQ(IsDlgButtonChecked(d, ipcam::kMjpegStream), BST_CHECKED);
+  EXPECT_TRUE(dialog_->IsStreamMode());
+
+  // The URL is read with at most 258 characters.
+  std::string longUrl(300, 'a');
+  dialog_->SetSource(longUrl.c_str(), false);
+  dialog_->GetSource(url, running, mode);
+  EXPECT_EQ(std::string(url), std::string(258, 'a'));
+}
+
+TEST_F(IpCamDlgTest, ButtonsAndCloseBox) {
+  Open(true);
+  HWND d = dialog_->Handle();
+  ASSERT_TRUE(IsWindowVisible(d));
+  SendMessageA(d, WM_COMMAND, MAKEWPARAM(ipcam::kJpegImage, 0), 0);
+  EXPECT_FALSE(dialog_->IsStreamMode());
+  SendMessageA(d, WM_COMMAND, MAKEWPARAM(ipcam::kMjpegStream, 0), 0);
+  EXPECT_TRUE(dialog_->IsStreamMode());
+  SendMessageA(d, WM_COMMAND, MAKEWPARAM(ipcam::kJpegImage, BN_SETFOCUS), 0);  // notifications do not count
+  EXPECT_TRUE(dialog_->IsStreamMode());
+
+  dialog_->SetSource("http://:80/", false);
+  SendMessageA(d, WM_COMMAND, MAKEWPARAM(ipcam::kConnectButton, 0), 0);
+  EXPECT_TRUE(dialog_->IsRunning());
+  EXPECT_EQ(Status(), "URL appears to be invalid");
+  for (int id : {ipcam::kConnectButton, ipcam::kUrl, ipcam::kJpegImage, ipcam::kMjpegStream}) EXPECT_FALSE(Enabled(id));
+  EXPECT_TRUE(Enabled(ipcam::kDisconnectButton));
+  SendMessageA(d, WM_COMMAND, MAKEWPARAM(ipcam::kDisconnectButton, 0), 0);
+  EXPECT_FALSE(dialog_->IsRunning());
+  EXPECT_EQ(Status(), "Disconnected");
+  for (int id : {ipcam::kConnectButton, ipcam::kUrl, ipcam::kJpegImage, ipcam::kMjpegStream}) EXPECT_TRUE(Enabled(id));
+
+  SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+  EXPECT_FALSE(IsWindowVisible(d));
+  dialog_->Show(true);
+  EXPECT_TRUE(IsWindowVisible(d));
+  SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+  EXPECT_FALSE(IsWindowVisible(d));
+  dialog_->Show(true);
+  SendMessageA(d, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(IsWindow(d));
+  EXPECT_FALSE(IsWindowVisible(d));
+}
+
+TEST_F(IpCamDlgTest, ConfigureWithZeroIntervalChangesNothing) {
+  Open();
+  dialog_->Configure(receiver_.window, Receiver::kMessage, 0, true);
+  EXPECT_EQ(dialog_->TargetWindow(), nullptr);
+  EXPECT_EQ(dialog_->PollInterval(), 1000);
+  EXPECT_FALSE(dialog_->IsRunning());
+  // Same wanted state: stored, not restarted.
+  dialog_->Configure(receiver_.window, Receiver::kMessage, 250, false);
+  EXPECT_EQ(dialog_->TargetWindow(), receiver_.window);
+  EXPECT_EQ(dialog_->TargetMessage(), Receiver::kMessage);
+  EXPECT_EQ(dialog_->PollInterval(), 250);
+  EXPECT_FALSE(dialog_->IsRunning());
+  EXPECT_TRUE(log_.texts.empty());
+}
+
+TEST_F(IpCamDlgTest, InvalidUrlAndUnknownHostAreRetriedThroughTheDataTimeout) {
+  Open();
+  dialog_->SetSource("http://user:@cam/x", false);
+  dialog_->Configure(receiver_.window, Receiver::kMessage, 200, true);
+  EXPECT_EQ(Status(), "URL appears to be invalid");
+  EXPECT_TRUE(dialog_->IsRunning());
+  ASSERT_TRUE(WaitStatus("Timeout waiting for data, retry in 5sec"));
+  // A new attempt follows the retry delay.
+  ASSERT_TRUE(PumpUntil([&] { return log_.Count("URL appears to be invalid") == 2; }, milliseconds(2000)));
+  std::vector<std::string> outcomes = log_.Outcomes();
+  ASSERT_GE(outcomes.size(), 4u);
+  EXPECT_EQ(outcomes[0], "Disconnected");  // Configure restarts the client
+  EXPECT_EQ(outcomes[1], "URL appears to be invalid");
+  EXPECT_EQ(outcomes[2], "Timeout waiting for data, retry in 5sec");
+  EXPECT_EQ(outcomes[3], "URL appears to be invalid");
+
+  dialog_->SetSource("http://no-such-camera.invalid/x", false);
+  ASSERT_TRUE(WaitStatus("Unable to resolve host name", milliseconds(15000)));
+  EXPECT_TRUE(dialog_->IsRunning());
+}
+
+TEST_F(IpCamDlgTest, SnapshotsArriveAtThePollPaceAndMatchWhatWasSent) {
+  std::vector<uint8_t> jpeg = Jpeg(160, 120);
+  Serve([&](SOCKET s, int, const std::string&) {
+    LoopbackCamera::SendAll(s, kSnapshotHeader);
+    LoopbackCamera::SendAll(s, jpeg);
+    return false;
+  });
+  Open();
+  Start(Url("snap.jpg"), false, 300);
+  ASSERT_TRUE(WaitDeliveries(4));
+  Picture expected;
+  ASSERT_TRUE(DecodeJpeg(jpeg.data(), jpeg.size(), expected));
+  for (const auto& d : receiver_.deliveries) {
+    EXPECT_EQ(d.width, 160);
+    EXPECT_EQ(d.height, 120);
+    EXPECT_EQ(d.bitCount, 24);
+    EXPECT_EQ(d.pixels, expected.pixels);
+  }
+  EXPECT_EQ(camera_->Requests()[0],
+            "GET /snap.jpg HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(camera_->Port()) + "\r\n\r\n");
+  // Start to start, the download time subtracted.
+  auto accepts = camera_->AcceptTimes();
+  for (size_t i = 1; i < 4; ++i) {
+    auto gap = std::chrono::duration_cast<milliseconds>(accepts[i] - accepts[i - 1]).count();
+    EXPECT_GE(gap, 250) << i;
+    EXPECT_LE(gap, 400) << i;
+  }
+  EXPECT_TRUE(log_.SawPrefix("Received Jpeg Image, download time: "));
+  EXPECT_TRUE(log_.Saw("Trying to connect..."));
+  EXPECT_TRUE(log_.Saw("Downloading... 0"));
+  EXPECT_TRUE(dialog_->Preview().HasPicture());
+  EXPECT_FALSE(dialog_->HasSocket());
+}
+
+TEST_F(IpCamDlgTest, SlowDownloadSchedulesTheNextPictureAfterOneMillisecond) {
+  std::vector<uint8_t> jpeg = Jpeg(64, 48);
+  Serve([&](SOCKET s, int, const std::string&) {
+    LoopbackCamera::SendAll(s, kSnapshotHeader);
+    Sleep(150);
+    LoopbackCamera::SendAll(s, jpeg);
+    return false;
+  });
+  Open();
+  Start(Url("slow.jpg"), false, 50);
+  ASSERT_TRUE(WaitDeliveries(3));
+  auto accepts = camera_->AcceptTimes();
+  for (size_t i = 1; i < 3; ++i) {
+    auto gap = std::chrono::duration_cast<milliseconds>(accepts[i] - accepts[i - 1]).count();
+    EXPECT_LE(gap, 260) << i;  // the download itself, no further wait
+  }
+}
+
+TEST_F(IpCamDlgTest, SnapshotFailuresAreRetried) {
+  struct Case {
+    std::string reply;
+    std::string status;
+  } cases[] = {
+      {"HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\n\r\n", "No valid data returned, retry in 5sec"},
+      {"", "No valid data returned, retry in 5sec"},
+      {"HT", "No valid data returned, retry in 5sec"},
+      {"HTTP/1.0 404 Not Found\r\nContent-Type: text/html\r\n\r\n<html><body>Not Found</body></html>",
+       "Data not a valid Jpeg Image, retry in 5sec"},
+      {"HTTP/1.0 200 OK\r\n\r\nthis is not a picture", "Data not a valid Jpeg Image, retry in 5sec"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status + " for " + c.reply);
+    Serve([&](SOCKET s, int, const std::string&) {
+      LoopbackCamera::SendAll(s, c.reply);
+      return false;
+    });
+    log_.texts.clear();
+    Open();
+    Start(Url("snap.jpg"), false, 100);
+    ASSERT_TRUE(WaitStatus(c.status));
+    EXPECT_FALSE(dialog_->Preview().HasPicture());
+    ASSERT_TRUE(PumpUntil([&] { return camera_->Connections() >= 2; }, milliseconds(2000)));
+    auto accepts = camera_->AcceptTimes();
+    EXPECT_GE(std::chrono::duration_cast<milliseconds>(accepts[1] - accepts[0]).count(), 200);
+    EXPECT_TRUE(receiver_.deliveries.empty());
+    EXPECT_EQ(log_.Count("Timeout waiting for data, retry in 5sec"), 0);
+    dialog_.reset();
+    camera_.reset();
+  }
+}
+
+TEST_F(IpCamDlgTest, SnapshotHeldOpenTimesOutUnparsed) {
+  std::vector<uint8_t> jpeg = Jpeg(64, 48);
+  Serve([&](SOCKET s, int, const std::string&) {
+    LoopbackCamera::SendAll(s, kSnapshotHeader);
+    LoopbackCamera::SendAll(s, jpeg);
+    return true;
+  });
+  Open();
+  Start(Url("snap.jpg"), false, 100);
+  ASSERT_TRUE(WaitStatus("Timeout waiting for data, retry in 5sec"));
+  EXPECT_TRUE(receiver_.deliveries.empty());
+  EXPECT_FALSE(dialog_->HasSocket());
+  EXPECT_EQ(dialog_->BufferedBytes(), 0u);
+  EXPECT_TRUE(PumpUntil([&] { return camera_->Connections() >= 2; }, milliseconds(2000)));
+}
+
+TEST_F(IpCamDlgTest, CredentialsGoIntoTheAuthorisationHeader) {
+  std::vector<uint8_t> jpeg = Jpeg(64, 48);
+  Serve([&](SOCKET s, int, const std::string&) {
+    LoopbackCamera::SendAll(s, kSnapshotHeader);
+    LoopbackCamera::SendAll(s, jpeg);
+    return false;
+  });
+  Open();
+  Start("HTTP://admin:pa:ss@127.0.0.1:" + std::to_string(camera_->Port()), false, 200);
+  ASSERT_TRUE(WaitDeliveries(1));
+  EXPECT_EQ(camera_->Requests()[0], "GET / HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(camera_->Port()) +
+                                        "\r\nAuthorization: Basic YWRtaW46cGE6c3M=\r\n\r\n");
+}
+
+TEST_F(IpCamDlgTest, StreamFramesOneAtATimeWithReadingPaused) {
+  std::vector<uint8_t> a = Jpeg(64, 48), b = Jpeg(32, 24), c = Jpeg(48, 32);
+  Serve([&](SOCKET s, int index, const std::string&) {
+    if (index == 0) LoopbackCamera::SendAll(s, kStreamHeader + Part(a) + Part(b));
+    return true;
+  });
+  Open();
+  Start(Url("stream"), true, 300);
+  ASSERT_TRUE(WaitDeliveries(1));
+  EXPECT_EQ(receiver_.deliveries[0].width, 64);
+  EXPECT_TRUE(dialog_->IsFramePending());
+  size_t held = dialog_->BufferedBytes();
+  EXPECT_EQ(held, Part(b).size() + 2);  // the second part waits in the buffer
+  ASSERT_TRUE(WaitDeliveries(2));
+  EXPECT_EQ(receiver_.deliveries[1].width, 32);
+  auto gap = std::chrono::duration_cast<milliseconds>(receiver_.deliveries[1].at - receiver_.deliveries[0].at);
+  EXPECT_GE(gap.count(), 250);
+  EXPECT_LE(gap.count(), 400);
+  EXPECT_TRUE(dialog_->HasSocket());
+  EXPECT_EQ(camera_->Connections(), 1);
+  EXPECT_EQ(log_.Count("Timeout waiting for data, retry in 5sec"), 0);
+}
+
+TEST_F(IpCamDlgTest, StreamSkipsAFrameThatDoesNotDecode) {
+  std::vector<uint8_t> a = Jpeg(64, 48);
+  std::vector<uint8_t> broken = {0xFF, 0xD8, 'n', 'o', 't', ' ', 'j', 'p', 'e', 'g', 0xFF, 0xD9};
+  Serve([&](SOCKET s, int, const std::string&) {
+    LoopbackCamera::SendAll(s, kStreamHeader + Part(broken) + Part(a));
+    return true;
+  });
+  Open();
+  Start(Url("stream"), true, 1000);
+  ASSERT_TRUE(WaitDeliveries(1, milliseconds(500)));  // 1 ms after the bad one, not a poll interval
+  EXPECT_EQ(receiver_.deliveries[0].width, 64);
+  EXPECT_TRUE(log_.Saw("Data not a valid Jpeg Image, retrying..."));
+}
+
+TEST_F(IpCamDlgTest, StreamServerGoneReconnectsThroughTheTimers) {
+  std::vector<uint8_t> a = Jpeg(64, 48);
+  Serve([&](SOCKET s, int, const std::string&) {
+    LoopbackCamera::SendAll(s, kStreamHeader + Part(a) + "--frame\r\nContent-Type: image/jpeg\r\n\r\n\xff\xd8 cut");
+    return false;
+  });
+  Open();
+  Start(Url("stream"), true, 100);
+  ASSERT_TRUE(WaitStatus("Timeout waiting for data, retry in 5sec"));
+  ASSERT_TRUE(PumpUntil([&] { return camera_->Connections() >= 2; }, milliseconds(2000)));
+  auto accepts = camera_->AcceptTimes();
+  auto gap = std::chrono::duration_cast<milliseconds>(accepts[1] - accepts[0]).count();
+  EXPECT_GE(gap, 250);  // the retry delay, not the data timeout
+  EXPECT_LT(gap, 600 + 250);
+  EXPECT_TRUE(WaitDeliveries(2));
+}
+
+TEST_F(IpCamDlgTest, DisconnectInStreamModeLeavesNothingRunning) {
+  std::vector<uint8_t> a = Jpeg(64, 48);
+  Serve([&](SOCKET s, int, const std::string&) {
+    LoopbackCamera::SendAll(s, kStreamHeader + Part(a) + Part(a) + Part(a));
+    return true;
+  });
+  Open();
+  Start(Url("stream"), true, 100);
+  ASSERT_TRUE(WaitDeliveries(1));
+  dialog_->Disconnect();
+  EXPECT_EQ(Status(), "Disconnected");
+  EXPECT_FALSE(dialog_->HasSocket());
+  EXPECT_FALSE(dialog_->IsFramePending());
+  size_t delivered = receiver_.deliveries.size();
+  PumpFor(milliseconds(1200));  // longer than every timer of the client
+  EXPECT_EQ(receiver_.deliveries.size(), delivered);
+  EXPECT_EQ(camera_->Connections(), 1);
+  EXPECT_EQ(Status(), "Disconnected");
+}
+
+TEST_F(IpCamDlgTest, ConfigureRestartsButNeverStops) {
+  std::vector<uint8_t> a = Jpeg(64, 48);
+  Serve([&](SOCKET s, int, const std::string&) {
+    LoopbackCamera::SendAll(s, kStreamHeader + Part(a));
+    return true;
+  });
+  Open();
+  Start(Url("stream"), true, 100);
+  ASSERT_TRUE(WaitDeliveries(1));
+  dialog_->Configure(receiver_.window, Receiver::kMessage, 100, false);
+  EXPECT_TRUE(dialog_->IsRunning());
+  EXPECT_TRUE(log_.Saw("Disconnected"));
+  EXPECT_TRUE(PumpUntil([&] { return camera_->Connections() >= 2; }, milliseconds(2000)));
+}
+
+// The worker creates the dialog for an IP camera, shows it on request,
+// reads it back, and records what it delivers.
+TEST(IpCamWorker, DialogIsTheWorkersIpSource) {
+  std::vector<uint8_t> jpeg = Jpeg(96, 64);
+  LoopbackCamera camera([&](SOCKET s, int, const std::string&) {
+    LoopbackCamera::SendAll(s, kSnapshotHeader);
+    LoopbackCamera::SendAll(s, jpeg);
+    return false;
+  });
+  Receiver raw;
+  CamWrk worker;
+  ASSERT_TRUE(worker.Start());
+  SendMessageA(worker.Handle(), camera_msg::kSetReceiver, reinterpret_cast<WPARAM>(raw.window), Receiver::kMessage);
+  CamSettings settings = DefaultCamSettings();
+  settings.cameraType = kIpCamera;
+  settings.saveInterval = 200;
+  settings.ipConnected = 1;
+  settings.mjpegStream = 0;
+  std::string url = "http://127.0.0.1:" + std::to_string(camera.Port()) + "/pic.jpg";
+  std::strcpy(settings.cameraUrl, url.c_str());
+  SendMessageA(worker.Handle(), camera_msg::kSettings, reinterpret_cast<WPARAM>(&settings), 0);
+  ASSERT_TRUE(PumpUntil([&] { return raw.deliveries.size() >= 2; }, milliseconds(4000)));
+  EXPECT_EQ(raw.deliveries[0].width, 96);
+  EXPECT_EQ(raw.deliveries[0].height, 64);
+
+  DWORD workerThread = GetWindowThreadProcessId(worker.Handle(), nullptr);
+  HWND dialog = nullptr;
+  EnumThreadWindows(
+      workerThread,
+      [](HWND hwnd, LPARAM found) {
+        char caption[64] = {};
+        GetWindowTextA(hwnd, caption, sizeof caption);
+        if (std::strcmp(caption, "IP Camera Setup") == 0) *reinterpret_cast<HWND*>(found) = hwnd;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&dialog));
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_FALSE(IsWindowVisible(dialog));
+  SendMessageA(worker.Handle(), camera_msg::kSelectSource, kIpCamera, 1);
+  EXPECT_TRUE(IsWindowVisible(dialog));
+  SendMessageA(worker.Handle(), camera_msg::kHideSource, 0, 0);
+  EXPECT_FALSE(IsWindowVisible(dialog));
+
+  CamSettings back{};
+  SendMessageA(worker.Handle(), camera_msg::kReadSources, reinterpret_cast<WPARAM>(&back.cameraType), 0);
+  EXPECT_EQ(std::string(back.cameraUrl), url);
+  EXPECT_EQ(back.ipConnected, 1);
+  EXPECT_EQ(back.mjpegStream, 0);
+
+  settings.cameraType = kNoCamera;
+  SendMessageA(worker.Handle(), camera_msg::kSettings, reinterpret_cast<WPARAM>(&settings), 0);
+  EXPECT_FALSE(IsWindow(dialog));
+  worker.Stop();
+}
+
+}  // namespace
