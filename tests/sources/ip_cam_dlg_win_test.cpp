@@ -195,7 +195,7 @@ TEST_F(IpCamDlgTest, FreshDialogShowsStreamButtonWhileClientIsInSnapshotMode) {
   EXPECT_FALSE(dialog_->IsRunning());
   EXPECT_NE(SendMessageA(d, WM_GETICON, ICON_BIG, 0), 0);
   EXPECT_NE(SendMessageA(d, WM_GETICON, ICON_SMALL, 0), 0);
-  EXPECT_EQ(dialog_->Preview().Control(), GetDlgItem(d, ipcam::kPreview));
+  EXPECT_EQ(dialog_->Preview().Window(), GetDlgItem(d, ipcam::kPreview));
   EXPECT_EQ(Status(), "http://user:password@192.168.0.20:81/image.jpg\nrtsp://user:password@192.168.0.20:554/stream1");
   char caption[64] = {};
   GetWindowTextA(d, caption, sizeof caption);
