@@ -16,6 +16,7 @@
 #include "engine/cam_wrk_win.h"
 #include "sources/loopback_camera_win.h"
 #include "sources/source_factory_win.h"
+#include "support/dib_canvas_win.h"
 #include "support/test_pictures.h"
 #include "support/test_window_win.h"
 
@@ -173,6 +174,56 @@ class IpCamDlgTest : public ::testing::Test {
     return text;
   }
   bool Enabled(int id) const { return IsWindowEnabled(GetDlgItem(dialog_->Handle(), id)) != FALSE; }
+  // Whether the client is started, as the worker reads it back.
+  bool Running() const {
+    char url[kTextSize] = {};
+    int32_t running = -1, mode = -1;
+    dialog_->GetSource(url, running, mode);
+    return running != 0;
+  }
+  // Pixels of the preview control that are not its empty grey, and all of them.
+  std::pair<int, int> PreviewPainted() const {
+    HWND preview = GetDlgItem(dialog_->Handle(), ipcam::kPreview);
+    RECT client{};
+    GetClientRect(preview, &client);
+    DibCanvas canvas(client.right, client.bottom);
+    canvas.Fill(Rgb(1, 2, 3));
+    SendMessageA(preview, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(canvas.Dc()), PRF_CLIENT);
+    const int all = canvas.Width() * canvas.Height();
+    return {all - canvas.Count(Rgb(0x80, 0x80, 0x80)), all};
+  }
+  bool PreviewShowsPicture() const {
+    auto [painted, all] = PreviewPainted();
+    return all > 0 && painted > 0;
+  }
+  // Whether the client reads a response as a stream: a camera that sends one
+  // picture and keeps the connection open gets it delivered at once in stream
+  // mode, while in snapshot mode the client waits for the close until the data
+  // timeout. Expects a stopped client; connects as the dialog's button does,
+  // without touching the mode, and leaves it stopped with an empty URL.
+  bool ReadsAsStream() {
+    const std::string once = kStreamHeader + Part(Jpeg(64, 48));
+    Serve([once](SOCKET s, int, const std::string&) {
+      LoopbackCamera::SendAll(s, once);
+      return true;
+    });
+    SetDlgItemTextA(dialog_->Handle(), ipcam::kUrl, Url("probe").c_str());
+    dialog_->Configure(receiver_.window, Receiver::kMessage, 100, false);
+    receiver_.deliveries.clear();
+    const int timeouts = log_.Count("Timeout waiting for data, retry in 5sec");
+    dialog_->Connect();
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          return !receiver_.deliveries.empty() || log_.Count("Timeout waiting for data, retry in 5sec") > timeouts;
+        },
+        milliseconds(5000)));
+    const bool stream = !receiver_.deliveries.empty();
+    dialog_->Disconnect();
+    receiver_.deliveries.clear();
+    SetDlgItemTextA(dialog_->Handle(), ipcam::kUrl, "");
+    camera_.reset();
+    return stream;
+  }
   bool WaitStatus(const std::string& text, milliseconds limit = milliseconds(3000)) {
     return PumpUntil([&] { return log_.Saw(text); }, limit);
   }
@@ -191,11 +242,13 @@ TEST_F(IpCamDlgTest, FreshDialogShowsStreamButtonWhileClientIsInSnapshotMode) {
   HWND d = dialog_->Handle();
   EXPECT_EQ(IsDlgButtonChecked(d, ipcam::kMjpegStream), BST_CHECKED);
   EXPECT_EQ(IsDlgButtonChecked(d, ipcam::kJpegImage), BST_UNCHECKED);
-  EXPECT_FALSE(dialog_->IsStreamMode());
-  EXPECT_FALSE(dialog_->IsRunning());
+  EXPECT_FALSE(Running());
   EXPECT_NE(SendMessageA(d, WM_GETICON, ICON_BIG, 0), 0);
   EXPECT_NE(SendMessageA(d, WM_GETICON, ICON_SMALL, 0), 0);
-  EXPECT_EQ(dialog_->Preview().Window(), GetDlgItem(d, ipcam::kPreview));
+  // The preview control paints as the picture preview: all grey, without a picture.
+  auto [painted, all] = PreviewPainted();
+  EXPECT_GT(all, 0);
+  EXPECT_EQ(painted, 0);
   EXPECT_EQ(Status(), "http://user:password@192.168.0.20:81/image.jpg\nrtsp://user:password@192.168.0.20:554/stream1");
   char caption[64] = {};
   GetWindowTextA(d, caption, sizeof caption);
@@ -209,6 +262,10 @@ TEST_F(IpCamDlgTest, FreshDialogShowsStreamButtonWhileClientIsInSnapshotMode) {
   EXPECT_STREQ(url, "");
   EXPECT_EQ(running, 0);
   EXPECT_EQ(mode, 1);
+
+  // Before anything reads the button back, the client itself is in snapshot mode.
+  Open();
+  EXPECT_FALSE(ReadsAsStream());
 }
 
 TEST_F(IpCamDlgTest, SetSourceSelectsTheModeButtonAndUrl) {
@@ -224,7 +281,7 @@ TEST_F(IpCamDlgTest, SetSourceSelectsTheModeButtonAndUrl) {
   EXPECT_EQ(mode, 0);
   dialog_->SetSource("cam/stream", true);
   EXPECT_EQ(IsDlgButtonChecked(d, ipcam::kMjpegStream), BST_CHECKED);
-  EXPECT_TRUE(dialog_->IsStreamMode());
+  EXPECT_TRUE(ReadsAsStream());
 
   // The URL is read with at most 258 characters.
   std::string longUrl(300, 'a');
@@ -275,20 +332,20 @@ TEST_F(IpCamDlgTest, ButtonsAndCloseBox) {
   HWND d = dialog_->Handle();
   ASSERT_TRUE(IsWindowVisible(d));
   SendMessageA(d, WM_COMMAND, MAKEWPARAM(ipcam::kJpegImage, 0), 0);
-  EXPECT_FALSE(dialog_->IsStreamMode());
+  EXPECT_FALSE(ReadsAsStream());
   SendMessageA(d, WM_COMMAND, MAKEWPARAM(ipcam::kMjpegStream, 0), 0);
-  EXPECT_TRUE(dialog_->IsStreamMode());
+  EXPECT_TRUE(ReadsAsStream());
   SendMessageA(d, WM_COMMAND, MAKEWPARAM(ipcam::kJpegImage, BN_SETFOCUS), 0);  // notifications do not count
-  EXPECT_TRUE(dialog_->IsStreamMode());
+  EXPECT_TRUE(ReadsAsStream());
 
   dialog_->SetSource("http://:80/", false);
   SendMessageA(d, WM_COMMAND, MAKEWPARAM(ipcam::kConnectButton, 0), 0);
-  EXPECT_TRUE(dialog_->IsRunning());
+  EXPECT_TRUE(Running());
   EXPECT_EQ(Status(), "URL appears to be invalid");
   for (int id : {ipcam::kConnectButton, ipcam::kUrl, ipcam::kJpegImage, ipcam::kMjpegStream}) EXPECT_FALSE(Enabled(id));
   EXPECT_TRUE(Enabled(ipcam::kDisconnectButton));
   SendMessageA(d, WM_COMMAND, MAKEWPARAM(ipcam::kDisconnectButton, 0), 0);
-  EXPECT_FALSE(dialog_->IsRunning());
+  EXPECT_FALSE(Running());
   EXPECT_EQ(Status(), "Disconnected");
   for (int id : {ipcam::kConnectButton, ipcam::kUrl, ipcam::kJpegImage, ipcam::kMjpegStream}) EXPECT_TRUE(Enabled(id));
 
@@ -305,18 +362,45 @@ TEST_F(IpCamDlgTest, ButtonsAndCloseBox) {
 }
 
 TEST_F(IpCamDlgTest, ConfigureWithZeroIntervalChangesNothing) {
+  std::vector<uint8_t> jpeg = Jpeg(64, 48);
+  Serve([&](SOCKET s, int, const std::string&) {
+    LoopbackCamera::SendAll(s, kSnapshotHeader);
+    LoopbackCamera::SendAll(s, jpeg);
+    return false;
+  });
+  const auto gap = [this](size_t later) {
+    auto accepts = camera_->AcceptTimes();
+    return std::chrono::duration_cast<milliseconds>(accepts.at(later) - accepts.at(later - 1)).count();
+  };
   Open();
+  dialog_->SetSource(Url("snap.jpg").c_str(), false);
   dialog_->Configure(receiver_.window, Receiver::kMessage, 0, true);
-  EXPECT_EQ(dialog_->TargetWindow(), nullptr);
-  EXPECT_EQ(dialog_->PollInterval(), 1000);
-  EXPECT_FALSE(dialog_->IsRunning());
+  EXPECT_FALSE(Running());
+  EXPECT_TRUE(log_.texts.empty());
+  // Neither the receiver nor the interval was taken: the picture reaches
+  // only the preview, and the next one is asked for after the default second.
+  dialog_->Connect();
+  ASSERT_TRUE(PumpUntil([&] { return camera_->Connections() >= 2; }, milliseconds(3000)));
+  EXPECT_TRUE(PreviewShowsPicture());
+  EXPECT_TRUE(receiver_.deliveries.empty());
+  EXPECT_GE(gap(1), 900);
+  EXPECT_LE(gap(1), 1250);
+  dialog_->Disconnect();
+  log_.texts.clear();
+
   // Same wanted state: stored, not restarted.
   dialog_->Configure(receiver_.window, Receiver::kMessage, 250, false);
-  EXPECT_EQ(dialog_->TargetWindow(), receiver_.window);
-  EXPECT_EQ(dialog_->TargetMessage(), Receiver::kMessage);
-  EXPECT_EQ(dialog_->PollInterval(), 250);
-  EXPECT_FALSE(dialog_->IsRunning());
+  EXPECT_FALSE(Running());
+  PumpFor(milliseconds(300));
   EXPECT_TRUE(log_.texts.empty());
+  EXPECT_EQ(camera_->Connections(), 2);
+  // Once started, pictures go to the receiver by its message at the new interval.
+  dialog_->Connect();
+  ASSERT_TRUE(WaitDeliveries(3));
+  for (size_t later : {3u, 4u}) {
+    EXPECT_GE(gap(later), 200) << later;
+    EXPECT_LE(gap(later), 480) << later;
+  }
 }
 
 TEST_F(IpCamDlgTest, InvalidUrlAndUnknownHostAreRetriedThroughTheDataTimeout) {
@@ -324,7 +408,7 @@ TEST_F(IpCamDlgTest, InvalidUrlAndUnknownHostAreRetriedThroughTheDataTimeout) {
   dialog_->SetSource("http://user:@cam/x", false);
   dialog_->Configure(receiver_.window, Receiver::kMessage, 200, true);
   EXPECT_EQ(Status(), "URL appears to be invalid");
-  EXPECT_TRUE(dialog_->IsRunning());
+  EXPECT_TRUE(Running());
   ASSERT_TRUE(WaitStatus("Timeout waiting for data, retry in 5sec"));
   // A new attempt follows the retry delay.
   ASSERT_TRUE(PumpUntil([&] { return log_.Count("URL appears to be invalid") == 2; }, milliseconds(2000)));
@@ -337,7 +421,7 @@ TEST_F(IpCamDlgTest, InvalidUrlAndUnknownHostAreRetriedThroughTheDataTimeout) {
 
   dialog_->SetSource("http://no-such-camera.invalid/x", false);
   ASSERT_TRUE(WaitStatus("Unable to resolve host name", milliseconds(15000)));
-  EXPECT_TRUE(dialog_->IsRunning());
+  EXPECT_TRUE(Running());
 }
 
 SOCKET WSAAPI NoSocket(int, int, int) {
@@ -363,7 +447,7 @@ TEST_F(IpCamDlgTest, SocketSetUpFailuresAreRetriedThroughTheDataTimeout) {
     Open(false, c.options);
     Start("http://127.0.0.1:9/x", false, 100);
     EXPECT_EQ(Status(), c.status);
-    EXPECT_TRUE(dialog_->IsRunning());
+    EXPECT_TRUE(Running());
     EXPECT_FALSE(Enabled(ipcam::kConnectButton));
     ASSERT_TRUE(WaitStatus("Timeout waiting for data, retry in 5sec"));
     ASSERT_TRUE(PumpUntil([&] { return log_.Count(c.status) == 2; }, milliseconds(2000)));
@@ -386,7 +470,7 @@ TEST_F(IpCamDlgTest, RunningOutOfMemoryStallsWithoutRetry) {
   EXPECT_FALSE(dialog_->HasSocket());
   EXPECT_EQ(dialog_->BufferedBytes(), 0u);
   PumpFor(milliseconds(1200));  // past the data timeout and the retry delay
-  EXPECT_TRUE(dialog_->IsRunning());
+  EXPECT_TRUE(Running());
   EXPECT_EQ(camera_->Connections(), 1);
   EXPECT_EQ(Status(), "Memory Expansion Failed");
 }
@@ -448,7 +532,7 @@ TEST_F(IpCamDlgTest, SnapshotsArriveAtThePollPaceAndMatchWhatWasSent) {
   EXPECT_TRUE(log_.SawPrefix("Received Jpeg Image, download time: "));
   EXPECT_TRUE(log_.Saw("Trying to connect..."));
   EXPECT_TRUE(log_.Saw("Downloading... 0"));
-  EXPECT_TRUE(dialog_->Preview().HasPicture());
+  EXPECT_TRUE(PreviewShowsPicture());
   EXPECT_FALSE(dialog_->HasSocket());
 }
 
@@ -494,7 +578,7 @@ TEST_F(IpCamDlgTest, SnapshotFailuresAreRetried) {
     Open();
     Start(Url("snap.jpg"), false, 100);
     ASSERT_TRUE(WaitStatus(c.status));
-    EXPECT_FALSE(dialog_->Preview().HasPicture());
+    EXPECT_FALSE(PreviewShowsPicture());
     ASSERT_TRUE(PumpUntil([&] { return camera_->Connections() >= 2; }, milliseconds(2000)));
     auto accepts = camera_->AcceptTimes();
     EXPECT_GE(std::chrono::duration_cast<milliseconds>(accepts[1] - accepts[0]).count(), 200);
@@ -650,7 +734,7 @@ TEST_F(IpCamDlgTest, ConfigureRestartsButNeverStops) {
   Start(Url("stream"), true, 100);
   ASSERT_TRUE(WaitDeliveries(1));
   dialog_->Configure(receiver_.window, Receiver::kMessage, 100, false);
-  EXPECT_TRUE(dialog_->IsRunning());
+  EXPECT_TRUE(Running());
   EXPECT_TRUE(log_.Saw("Disconnected"));
   EXPECT_TRUE(PumpUntil([&] { return camera_->Connections() >= 2; }, milliseconds(2000)));
 }
