@@ -16,6 +16,7 @@
 #include "engine/cam_wrk_win.h"
 #include "sources/loopback_camera_win.h"
 #include "sources/source_factory_win.h"
+#include "support/dib_canvas_win.h"
 #include "support/test_pictures.h"
 #include "support/test_window_win.h"
 
@@ -173,6 +174,56 @@ class IpCamDlgTest : public ::testing::Test {
     return text;
   }
   bool Enabled(int id) const { return IsWindowEnabled(GetDlgItem(dialog_->Handle(), id)) != FALSE; }
+  // Whether the client is started, as the worker reads it back.
+  bool Running() const {
+    char url[kTextSize] = {};
+    int32_t running = -1, mode = -1;
+    dialog_->GetSource(url, running, mode);
+    return running != 0;
+  }
+  // Pixels of the preview control that are not its empty grey, and all of them.
+  std::pair<int, int> PreviewPainted() const {
+    HWND preview = GetDlgItem(dialog_->Handle(), ipcam::kPreview);
+    RECT client{};
+    GetClientRect(preview, &client);
+    DibCanvas canvas(client.right, client.bottom);
+    canvas.Fill(Rgb(1, 2, 3));
+    SendMessageA(preview, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(canvas.Dc()), PRF_CLIENT);
+    const int all = canvas.Width() * canvas.Height();
+    return {all - canvas.Count(Rgb(0x80, 0x80, 0x80)), all};
+  }
+  bool PreviewShowsPicture() const {
+    auto [painted, all] = PreviewPainted();
+    return all > 0 && painted > 0;
+  }
+  // Whether the client reads a response as a stream: a camera that sends one
+  // picture and keeps the connection open gets it delivered at once in stream
+  // mode, while in snapshot mode the client waits for the close until the data
+  // timeout. Expects a stopped client; connects as the dialog's button does,
+  // without touching the mode, and leaves it stopped with an empty URL.
+  bool ReadsAsStream() {
+    const std::string once = kStreamHeader + Part(Jpeg(64, 48));
+    Serve([once](SOCKET s, int, const std::string&) {
+      LoopbackCamera::SendAll(s, once);
+      return true;
+    });
+    SetDlgItemTextA(dialog_->Handle(), ipcam::kUrl, Url("probe").c_str());
+    dialog_->Configure(receiver_.window, Receiver::kMessage, 100, false);
+    receiver_.deliveries.clear();
+    const int timeouts = log_.Count("Timeout waiting for data, retry in 5sec");
+    dialog_->Connect();
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          return !receiver_.deliveries.empty() || log_.Count("Timeout waiting for data, retry in 5sec") > timeouts;
+        },
+        milliseconds(5000)));
+    const bool stream = !receiver_.deliveries.empty();
+    dialog_->Disconnect();
+    receiver_.deliveries.clear();
+    SetDlgItemTextA(dialog_->Handle(), ipcam::kUrl, "");
+    camera_.reset();
+    return stream;
+  }
   bool WaitStatus(const std::string& text, milliseconds limit = milliseconds(3000)) {
     return PumpUntil([&] { return log_.Saw(text); }, limit);
   }
@@ -191,11 +242,13 @@ TEST_F(IpCamDlgTest, FreshDialogShowsStreamButtonWhileClientIsInSnapshotMode) {
   HWND d = dialog_->Handle();
   EXPECT_EQ(IsDlgButtonChecked(d, ipcam::kMjpegStream), BST_CHECKED);
   EXPECT_EQ(IsDlgButtonChecked(d, ipcam::kJpegImage), BST_UNCHECKED);
-  EXPECT_FALSE(dialog_->IsStreamMode());
-  EXPECT_FALSE(dialog_->IsRunning());
+  EXPECT_FALSE(Running());
   EXPECT_NE(SendMessageA(d, WM_GETICON, ICON_BIG, 0), 0);
   EXPECT_NE(SendMessageA(d, WM_GETICON, ICON_SMALL, 0), 0);
-  EXPECT_EQ(dialog_->Preview().Window(), GetDlgItem(d, ipcam::kPreview));
+  // The preview control paints as the picture preview: all grey, without a picture.
+  auto [painted, all] = PreviewPainted();
+  EXPECT_GT(all, 0);
+  EXPECT_EQ(painted, 0);
   EXPECT_EQ(Status(), "http://user:password@192.168.0.20:81/image.jpg\nrtsp://user:password@192.168.0.20:554/stream1");
   char caption[64] = {};
   GetWindowTextA(d, caption, sizeof caption);
@@ -209,6 +262,10 @@ TEST_F(IpCamDlgTest, FreshDialogShowsStreamButtonWhileClientIsInSnapshotMode) {
   EXPECT_STREQ(url, "");
   EXPECT_EQ(running, 0);
   EXPECT_EQ(mode, 1);
+
+  // Before anything reads the button back, the client itself is in snapshot mode.
+  Open();
+  EXPECT_FALSE(ReadsAsStream());
 }
 
 TEST_F(IpCamDlgTest, SetSourceSelectsTheModeButtonAndUrl) {
@@ -224,7 +281,7 @@ TEST_F(IpCamDlgTest, SetSourceSelectsTheModeButtonAndUrl) {
   EXPECT_EQ(mode, 0);
   dialog_->SetSource("cam/stream", true);
   EXPECT_EQ(IsDlgButtonChecked(d, ipcam::kMjpegStream), BST_CHECKED);
-  EXPECT_TRUE(dialog_->IsStreamMode());
+  EXPECT_TRUE(ReadsAsStream());
 
   // The URL is read with at most 258 characters.
   std::string longUrl(300, 'a');
@@ -275,20 +332,20 @@ TEST_F(IpCamDlgTest, ButtonsAndCloseBox) {
   HWND d = dialog_->Handle();
   ASSERT_TRUE(IsWindowVisible(d));
   SendMessageA(d, WM_COMMAND, MAKEWPARAM(ipcam::kJpegImage, 0), 0);
-  EXPECT_FALSE(dialog_->IsStreamMode());
+  EXPECT_FALSE(ReadsAsStream());
   SendMessageA(d, WM_COMMAND, MAKEWPARAM(ipcam::kMjpegStream, 0), 0);
-  EXPECT_TRUE(dialog_->IsStreamMode());
+  EXPECT_TRUE(ReadsAsStream());
   SendMessageA(d, WM_COMMAND, MAKEWPARAM(ipcam::kJpegImage, BN_SETFOCUS), 0);  // notifications do not count
-  EXPECT_TRUE(dialog_->IsStreamMode());
+  EXPECT_TRUE(ReadsAsStream());
 
   dialog_->SetSource("http://:80/", false);
   SendMessageA(d, WM_COMMAND, MAKEWPARAM(ipcam::kConnectButton, 0), 0);
-  EXPECT_TRUE(dialog_->IsRunning());
+  EXPECT_TRUE(Running());
   EXPECT_EQ(Status(), "URL appears to be invalid");
   for (int id : {ipcam::kConnectButton, ipcam::kUrl, ipcam::kJpegImage, ipcam::kMjpegStream}) EXPECT_FALSE(Enabled(id));
   EXPECT_TRUE(Enabled(ipcam::kDisconnectButton));
   SendMessageA(d, WM_COMMAND, MAKEWPARAM(ipcam::kDisconnectButton, 0), 0);
-  EXPECT_FALSE(dialog_->IsRunning());
+  EXPECT_FALSE(Running());
   EXPECT_EQ(Status(), "Disconnected");
   for (int id : {ipcam::kConnectButton, ipcam::kUrl, ipcam::kJpegImage, ipcam::kMjpegStream}) EXPECT_TRUE(Enabled(id));
 
@@ -305,18 +362,45 @@ TEST_F(IpCamDlgTest, ButtonsAndCloseBox) {
 }
 
 TEST_F(IpCamDlgTest, ConfigureWithZeroIntervalChangesNothing) {
+  std::vector<uint8_t> jpeg = Jpeg(64, 48);
+  Serve([&](SOCKET s, int, const std::string&) {
+    LoopbackCamera::SendAll(s, kSnapshotHeader);
+    LoopbackCamera::SendAll(s, jpeg);
+    return false;
+  });
+  const auto gap = [this](size_t later) {
+    auto accepts = camera_->AcceptTimes();
+    return std::chrono::duration_cast<milliseconds>(accepts.at(later) - accepts.at(later - 1)).count();
+  };
   Open();
+  dialog_->SetSource(Url("snap.jpg").c_str(), false);
   dialog_->Configure(receiver_.window, Receiver::kMessage, 0, true);
-  EXPECT_EQ(dialog_->TargetWindow(), nullptr);
-  EXPECT_EQ(dialog_->PollInterval(), 1000);
-  EXPECT_FALSE(dialog_->IsRunning());
+  EXPECT_FALSE(Running());
+  EXPECT_TRUE(log_.texts.empty());
+  // Neither the receiver nor the interval was taken: the picture reaches
+  // only the preview, and the next one is asked for after the default second.
+  dialog_->Connect();
+  ASSERT_TRUE(PumpUntil([&] { return camera_->Connections() >= 2; }, milliseconds(3000)));
+  EXPECT_TRUE(PreviewShowsPicture());
+  EXPECT_TRUE(receiver_.deliveries.empty());
+  EXPECT_GE(gap(1), 900);
+  EXPECT_LE(gap(1), 1250);
+  dialog_->Disconnect();
+  log_.texts.clear();
+
   // Same wanted state: stored, not restarted.
   dialog_->Configure(receiver_.window, Receiver::kMessage, 250, false);
-  EXPECT_EQ(dialog_->TargetWindow(), receiver_.window);
-  EXPECT_EQ(dialog_->TargetMessage(), Receiver::kMessage);
-  EXPECT_EQ(dialog_->PollInterval(), 250);
-  EXPECT_FALSE(dialog_->IsRunning());
+  EXPECT_FALSE(Running());
+  PumpFor(milliseconds(300));
   EXPECT_TRUE(log_.texts.empty());
+  EXPECT_EQ(camera_->Connections(), 2);
+  // Once started, pictures go to the receiver by its message at the new interval.
+  dialog_->Connect();
+  ASSERT_TRUE(WaitDeliveries(3));
+  for (size_t later : {3u, 4u}) {
+    EXPECT_GE(gap(later), 200) << later;
+    EXPECT_LE(gap(later), 480) << later;
+  }
 }
 
 TEST_F(IpCamDlgTest, InvalidUrlAndUnknownHostAreRetriedThroughTheDataTimeout) {
@@ -324,7 +408,7 @@ TEST_F(IpCamDlgTest, InvalidUrlAndUnknownHostAreRetriedThroughTheDataTimeout) {
   dialog_->SetSource("http://user:@cam/x", false);
   dialog_->Configure(receiver_.window, Receiver::kMessage, 200, true);
   EXPECT_EQ(Status(), "URL appears to be invalid");
-  EXPECT_TRUE(dialog_->IsRunning());
+  EXPECT_TRUE(Running());
   ASSERT_TRUE(WaitStatus("Timeout waiting for data, retry in 5sec"));
   // A new attempt follows the retry delay.
   ASSERT_TRUE(PumpUntil([&] { return log_.Count("URL appears to be invalid") == 2; }, milliseconds(2000)));
@@ -337,7 +421,7 @@ TEST_F(IpCamDlgTest, InvalidUrlAndUnknownHostAreRetriedThroughTheDataTimeout) {
 
   dialog_->SetSource("http://no-such-camera.invalid/x", false);
   ASSERT_TRUE(WaitStatus("Unable to resolve host name", milliseconds(15000)));
-  EXPECT_TRUE(dialog_->IsRunning());
+  EXPECT_TRUE(Running());
 }
 
 SOCKET WSAAPI NoSocket(int, int, int) {
@@ -363,7 +447,7 @@ TEST_F(IpCamDlgTest, SocketSetUpFailuresAreRetriedThroughTheDataTimeout) {
     Open(false, c.options);
     Start("http://127.0.0.1:9/x", false, 100);
     EXPECT_EQ(Status(), c.status);
-    EXPECT_TRUE(dialog_->IsRunning());
+    EXPECT_TRUE(Running());
     EXPECT_FALSE(Enabled(ipcam::kConnectButton));
     ASSERT_TRUE(WaitStatus("Timeout waiting for data, retry in 5sec"));
     ASSERT_TRUE(PumpUntil([&] { return log_.Count(c.status) == 2; }, milliseconds(2000)));
@@ -373,9 +457,11 @@ TEST_F(IpCamDlgTest, SocketSetUpFailuresAreRetriedThroughTheDataTimeout) {
 
 TEST_F(IpCamDlgTest, RunningOutOfMemoryStallsWithoutRetry) {
   std::vector<uint8_t> big(60000, 0x20);
+  std::atomic<bool> closed{false};
   Serve([&](SOCKET s, int, const std::string&) {
     LoopbackCamera::SendAll(s, kSnapshotHeader);
     LoopbackCamera::SendAll(s, big);
+    closed = LoopbackCamera::WaitForClose(s, milliseconds(3000));
     return true;
   });
   IPCamDlg::Options options = Fast();
@@ -383,20 +469,22 @@ TEST_F(IpCamDlgTest, RunningOutOfMemoryStallsWithoutRetry) {
   Open(false, options);
   Start(Url("big.jpg"), false, 100);
   ASSERT_TRUE(WaitStatus("Memory Expansion Failed"));
-  EXPECT_FALSE(dialog_->HasSocket());
+  EXPECT_TRUE(PumpUntil([&] { return closed.load(); }, milliseconds(1000))) << "the connection is dropped";
   EXPECT_EQ(dialog_->BufferedBytes(), 0u);
   PumpFor(milliseconds(1200));  // past the data timeout and the retry delay
-  EXPECT_TRUE(dialog_->IsRunning());
+  EXPECT_TRUE(Running());
   EXPECT_EQ(camera_->Connections(), 1);
   EXPECT_EQ(Status(), "Memory Expansion Failed");
 }
 
 TEST_F(IpCamDlgTest, BufferLimitDropsTheConnectionAndRetriesLikeAnyOther) {
   std::vector<uint8_t> a = Jpeg(64, 48);
+  std::atomic<bool> closed{false};
   Serve([&](SOCKET s, int index, const std::string&) {
     if (index == 0) {
       LoopbackCamera::SendAll(s, kStreamHeader);
       LoopbackCamera::SendAll(s, std::vector<uint8_t>(300000, 0x00));  // no start marker anywhere
+      closed = LoopbackCamera::WaitForClose(s, milliseconds(3000));
     } else {
       LoopbackCamera::SendAll(s, kStreamHeader + Part(a));
     }
@@ -407,7 +495,7 @@ TEST_F(IpCamDlgTest, BufferLimitDropsTheConnectionAndRetriesLikeAnyOther) {
   Open(false, options);
   Start(Url("stream"), true, 100);
   ASSERT_TRUE(WaitStatus("25meg Memory Buffer Limit Reached!"));
-  EXPECT_FALSE(dialog_->HasSocket());
+  EXPECT_TRUE(PumpUntil([&] { return closed.load(); }, milliseconds(1000))) << "the connection is dropped";
   EXPECT_EQ(dialog_->BufferedBytes(), 0u);
   ASSERT_TRUE(WaitDeliveries(1));
   EXPECT_EQ(receiver_.deliveries[0].width, 64);
@@ -420,9 +508,12 @@ TEST_F(IpCamDlgTest, BufferLimitDropsTheConnectionAndRetriesLikeAnyOther) {
 
 TEST_F(IpCamDlgTest, SnapshotsArriveAtThePollPaceAndMatchWhatWasSent) {
   std::vector<uint8_t> jpeg = Jpeg(160, 120);
+  std::atomic<int> closes{0};
   Serve([&](SOCKET s, int, const std::string&) {
     LoopbackCamera::SendAll(s, kSnapshotHeader);
     LoopbackCamera::SendAll(s, jpeg);
+    shutdown(s, SD_SEND);
+    if (LoopbackCamera::WaitForClose(s, milliseconds(3000))) ++closes;
     return false;
   });
   Open();
@@ -448,8 +539,9 @@ TEST_F(IpCamDlgTest, SnapshotsArriveAtThePollPaceAndMatchWhatWasSent) {
   EXPECT_TRUE(log_.SawPrefix("Received Jpeg Image, download time: "));
   EXPECT_TRUE(log_.Saw("Trying to connect..."));
   EXPECT_TRUE(log_.Saw("Downloading... 0"));
-  EXPECT_TRUE(dialog_->Preview().HasPicture());
-  EXPECT_FALSE(dialog_->HasSocket());
+  EXPECT_TRUE(PreviewShowsPicture());
+  // The client closes each connection once it has the picture.
+  EXPECT_TRUE(PumpUntil([&] { return closes.load() >= 4; }, milliseconds(1000)));
 }
 
 TEST_F(IpCamDlgTest, SlowDownloadSchedulesTheNextPictureAfterOneMillisecond) {
@@ -494,7 +586,7 @@ TEST_F(IpCamDlgTest, SnapshotFailuresAreRetried) {
     Open();
     Start(Url("snap.jpg"), false, 100);
     ASSERT_TRUE(WaitStatus(c.status));
-    EXPECT_FALSE(dialog_->Preview().HasPicture());
+    EXPECT_FALSE(PreviewShowsPicture());
     ASSERT_TRUE(PumpUntil([&] { return camera_->Connections() >= 2; }, milliseconds(2000)));
     auto accepts = camera_->AcceptTimes();
     EXPECT_GE(std::chrono::duration_cast<milliseconds>(accepts[1] - accepts[0]).count(), 200);
@@ -507,16 +599,18 @@ TEST_F(IpCamDlgTest, SnapshotFailuresAreRetried) {
 
 TEST_F(IpCamDlgTest, SnapshotHeldOpenTimesOutUnparsed) {
   std::vector<uint8_t> jpeg = Jpeg(64, 48);
-  Serve([&](SOCKET s, int, const std::string&) {
+  std::atomic<bool> closed{false};
+  Serve([&](SOCKET s, int index, const std::string&) {
     LoopbackCamera::SendAll(s, kSnapshotHeader);
     LoopbackCamera::SendAll(s, jpeg);
+    if (index == 0) closed = LoopbackCamera::WaitForClose(s, milliseconds(3000));
     return true;
   });
   Open();
   Start(Url("snap.jpg"), false, 100);
   ASSERT_TRUE(WaitStatus("Timeout waiting for data, retry in 5sec"));
   EXPECT_TRUE(receiver_.deliveries.empty());
-  EXPECT_FALSE(dialog_->HasSocket());
+  EXPECT_TRUE(PumpUntil([&] { return closed.load(); }, milliseconds(1000))) << "the connection is dropped";
   EXPECT_EQ(dialog_->BufferedBytes(), 0u);
   EXPECT_TRUE(PumpUntil([&] { return camera_->Connections() >= 2; }, milliseconds(2000)));
 }
@@ -537,7 +631,7 @@ TEST_F(IpCamDlgTest, CredentialsGoIntoTheAuthorisationHeader) {
 
 TEST_F(IpCamDlgTest, StreamDeliversTheNewestCompleteFrameAtEachInterval) {
   std::vector<uint8_t> a = Jpeg(64, 48), b = Jpeg(32, 24), c = Jpeg(48, 32), d = Jpeg(40, 30);
-  std::atomic<bool> sendMore{false};
+  std::atomic<bool> sendMore{false}, sendRest{false};
   Serve([&](SOCKET s, int index, const std::string&) {
     if (index != 0) return false;
     LoopbackCamera::SendAll(s, kStreamHeader + Part(a) + Part(b));
@@ -547,8 +641,18 @@ TEST_F(IpCamDlgTest, StreamDeliversTheNewestCompleteFrameAtEachInterval) {
     std::string more = Part(c) + Part(d);
     std::string half = "--frame\r\nContent-Type: image/jpeg\r\n\r\n" + Text(a).substr(0, a.size() / 2);
     LoopbackCamera::SendAll(s, more + half);
+    while (!sendRest.load()) Sleep(5);
+    LoopbackCamera::SendAll(s, Text(a).substr(a.size() / 2) + "\r\n");
     return true;
   });
+  // The first status text from `since` on that shows the bytes held before a read.
+  const auto heldAtRead = [this](Clock::time_point since) -> long {
+    const std::string prefix = "Downloading... ";
+    for (size_t i = 0; i < log_.texts.size(); ++i)
+      if (log_.times[i] >= since && log_.texts[i].rfind(prefix, 0) == 0)
+        return std::atol(log_.texts[i].c_str() + prefix.size());
+    return -1;
+  };
   IPCamDlg::Options options = Fast();
   options.dataTimeoutMs = 5000;  // the camera falls silent on purpose below
   Open(false, options);
@@ -556,23 +660,28 @@ TEST_F(IpCamDlgTest, StreamDeliversTheNewestCompleteFrameAtEachInterval) {
   ASSERT_TRUE(WaitDeliveries(1));
   // Both frames came in one read: only the newer one is delivered.
   EXPECT_EQ(receiver_.deliveries[0].width, 32);
-  EXPECT_FALSE(dialog_->IsFrameDue());
-  EXPECT_FALSE(dialog_->HasHeldFrame());
+  const Clock::time_point moreSent = Clock::now();
   sendMore = true;
-  // The socket is read on while the interval runs.
-  ASSERT_TRUE(
-      PumpUntil([&] { return dialog_->HasHeldFrame() && dialog_->BufferedBytes() > a.size() / 2; }, milliseconds(300)));
+  // The socket is read on while the interval runs, and what it brings waits
+  // for the interval's end.
+  ASSERT_TRUE(PumpUntil([&] { return heldAtRead(moreSent) >= 0; }, milliseconds(300)));
   EXPECT_EQ(receiver_.deliveries.size(), 1u);
   ASSERT_TRUE(WaitDeliveries(2));
   EXPECT_EQ(receiver_.deliveries[1].width, 40);
   auto gap = std::chrono::duration_cast<milliseconds>(receiver_.deliveries[1].at - receiver_.deliveries[0].at);
   EXPECT_GE(gap.count(), 350);
   EXPECT_LE(gap.count(), 700);
-  // Nothing newer came: the interval passes with nothing to deliver, and
-  // the next complete frame would go out at once.
-  ASSERT_TRUE(PumpUntil([&] { return dialog_->IsFrameDue(); }, milliseconds(1000)));
+  // Nothing newer came: the interval passes with nothing to deliver...
+  PumpFor(milliseconds(1000));
   EXPECT_EQ(receiver_.deliveries.size(), 2u);
-  EXPECT_TRUE(dialog_->HasSocket());
+  // ...and the next complete frame, the half held since completed, goes out
+  // at once on the same connection.
+  const Clock::time_point restSent = Clock::now();
+  sendRest = true;
+  ASSERT_TRUE(WaitDeliveries(3, milliseconds(1000)));
+  EXPECT_EQ(receiver_.deliveries[2].width, 64);
+  EXPECT_LT(std::chrono::duration_cast<milliseconds>(receiver_.deliveries[2].at - restSent).count(), 300);
+  EXPECT_GT(heldAtRead(restSent), static_cast<long>(a.size() / 2));
   EXPECT_EQ(camera_->Connections(), 1);
   EXPECT_EQ(log_.Count("Data not a valid Jpeg Image, retrying..."), 0);
   EXPECT_EQ(log_.Count("Timeout waiting for data, retry in 5sec"), 0);
@@ -622,8 +731,10 @@ TEST_F(IpCamDlgTest, StreamServerGoneReconnectsThroughTheTimers) {
 
 TEST_F(IpCamDlgTest, DisconnectInStreamModeLeavesNothingRunning) {
   std::vector<uint8_t> a = Jpeg(64, 48);
+  std::atomic<bool> closed{false};
   Serve([&](SOCKET s, int, const std::string&) {
     LoopbackCamera::SendAll(s, kStreamHeader + Part(a) + Part(a) + Part(a));
+    closed = LoopbackCamera::WaitForClose(s, milliseconds(3000));
     return true;
   });
   Open();
@@ -631,8 +742,8 @@ TEST_F(IpCamDlgTest, DisconnectInStreamModeLeavesNothingRunning) {
   ASSERT_TRUE(WaitDeliveries(1));
   dialog_->Disconnect();
   EXPECT_EQ(Status(), "Disconnected");
-  EXPECT_FALSE(dialog_->HasSocket());
-  EXPECT_FALSE(dialog_->HasHeldFrame());
+  EXPECT_TRUE(PumpUntil([&] { return closed.load(); }, milliseconds(1000))) << "the connection is dropped";
+  // A frame still held would show as a delivery.
   size_t delivered = receiver_.deliveries.size();
   PumpFor(milliseconds(1200));  // longer than every timer of the client
   EXPECT_EQ(receiver_.deliveries.size(), delivered);
@@ -650,7 +761,7 @@ TEST_F(IpCamDlgTest, ConfigureRestartsButNeverStops) {
   Start(Url("stream"), true, 100);
   ASSERT_TRUE(WaitDeliveries(1));
   dialog_->Configure(receiver_.window, Receiver::kMessage, 100, false);
-  EXPECT_TRUE(dialog_->IsRunning());
+  EXPECT_TRUE(Running());
   EXPECT_TRUE(log_.Saw("Disconnected"));
   EXPECT_TRUE(PumpUntil([&] { return camera_->Connections() >= 2; }, milliseconds(2000)));
 }
