@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
-"""The live page in a real browser: Vorrandale under Wine with an ffmpeg
-camera serves its shipped Webserver/index.html; headless Chromium opens it
-twice, a second apart, and the grid picture must differ between the two
-screenshots (saved as artifacts). The streams are checked byte-wise too."""
+"""The live page in a real browser: Vorrandale under Wine with an ffmpeg camera,
+a dead one and two without a source serves its shipped Webserver/index.html
+behind a login; headless Chromium opens it with the login in the address on
+a desktop twice, the grid picture differing between the screenshots, and on a
+phone, one column of cells labelled with names and states. The streams and
+the $CAMERAS answer are checked byte-wise too."""
+import base64
+import json
 import os
 import re
 import shutil
@@ -13,16 +17,19 @@ import tempfile
 import time
 
 from systest import Checks, Program, WindowTool, arguments, free_port, mjpeg_camera, wait_for, wine_path
-from vorrandale_test import config_bytes
+from vorrandale_test import config_bytes, extension_bytes, put_int, put_text
 
 CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
                   "--disable-background-networking", "--disable-component-update", "--disable-sync",
                   "--hide-scrollbars"]
 
 
+LOGIN = b"Authorization: Basic " + base64.b64encode(b"admin:s3cret") + b"\r\n"
+
+
 def http(port, path, timeout=10):
     with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
-        s.sendall(b"GET /" + path + b" HTTP/1.0\r\n\r\n")
+        s.sendall(b"GET /" + path + b" HTTP/1.0\r\n" + LOGIN + b"\r\n")
         data = b""
         while True:
             chunk = s.recv(65536)
@@ -34,7 +41,7 @@ def http(port, path, timeout=10):
 def stream_parts(port, path, count, timeout=20):
     """The header block and the first `count` parts of a live stream."""
     with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
-        s.sendall(b"GET /" + path + b" HTTP/1.0\r\n\r\n")
+        s.sendall(b"GET /" + path + b" HTTP/1.0\r\n" + LOGIN + b"\r\n")
         data = b""
         while b"\r\n\r\n" not in data:
             data += s.recv(65536)
@@ -63,12 +70,16 @@ def probe(jpeg, folder, name):
                            "-of", "csv=p=0", path], capture_output=True, text=True, timeout=30).stdout.strip()
 
 
-def screenshot(url, path, profile):
+def chromium(url, profile, size, *what):
     shutil.rmtree(profile, ignore_errors=True)
     os.makedirs(profile)
-    subprocess.run(["chromium", *CHROMIUM_FLAGS, f"--user-data-dir={profile}", "--window-size=1024,700",
-                    "--virtual-time-budget=4000", f"--screenshot={path}", url],
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=90)
+    return subprocess.run(["chromium", *CHROMIUM_FLAGS, f"--user-data-dir={profile}", f"--window-size={size}",
+                           "--virtual-time-budget=5000", *what, url],
+                          capture_output=True, text=True, timeout=90).stdout
+
+
+def screenshot(url, path, profile, size="1024,700"):
+    chromium(url, profile, size, f"--screenshot={path}")
     return os.path.exists(path)
 
 
@@ -91,9 +102,13 @@ def main():
     shutil.copytree(args.webfolder, os.path.join(folder, "Webserver"))
     config = bytearray(config_bytes(web_port, f"http://127.0.0.1:{camera_port}/camera.mjpg",
                                     wine_path(os.path.join(folder, "rec", "camera1.mjpg"))))
-    config[4:8] = b"\0\0\0\0"  # no login: the browser opens the page as it is
+    dead = 560 + 1989  # camera 2: a camera whose address answers nothing
+    put_int(config, dead + 732, 1)
+    put_text(config, dead + 748, 260, f"http://127.0.0.1:{free_port()}/camera.mjpg")
+    put_int(config, dead + 1008, 1)
+    put_int(config, dead + 1012, 1)
     with open(os.path.join(folder, "Vorrandale.cfg"), "wb") as f:
-        f.write(config)
+        f.write(config + extension_bytes(["Door"]))
     camera = mjpeg_camera("testsrc2=size=640x480:rate=10", f"http://127.0.0.1:{camera_port}/camera.mjpg")
     program = None
     try:
@@ -124,8 +139,30 @@ def main():
         check(len(parts) == 2 and all(s.startswith("mjpeg,1282,") for s in shapes),
               f"$GRID sends pictures of the 2 x 2 grid, 1280 + 2 columns wide ({shapes})")
 
-        url = f"http://127.0.0.1:{web_port}/"
+        code, _, cameras = http(web_port, b"$CAMERAS").partition(b"\r\n\r\n")
+        answer = json.loads(cameras or b"{}")
+        states = [(c["name"], c["state"]) for c in answer.get("cameras", [])]
+        check(code.startswith(b"HTTP/1.0 200 OK\r\nContent-Type: application/json") and
+              states == [("Door", "live"), ("Camera 2", "connecting"), ("Camera 3", "none"), ("Camera 4", "none")] and
+              answer.get("columns") == 2 and answer.get("gap") == 4, f"$CAMERAS names each camera's state ({states})")
+
+        # The login in the address, as a phone user types it.
+        url = f"http://admin:s3cret@127.0.0.1:{web_port}/"
         profile = os.path.join(folder, "chromium")
+        phone = chromium(url, profile, "390,844", "--dump-dom")
+        desktop = chromium(url, profile, "1024,700", "--dump-dom")
+        labels = re.findall(r"<figcaption>([^<]*)</figcaption>", phone)
+        check(re.search(r"grid-template-columns: repeat\(1,", phone) is not None and
+              re.search(r"grid-template-columns: repeat\(2,", desktop) is not None,
+              "one column of cells on a phone, the program's two on a desktop")
+        check(len(labels) == 4 and labels[0] == "Door" and labels[1].startswith("Camera 2 \u2013 ") and
+              len(labels[1]) > len("Camera 2 \u2013 ") and labels[2] == "Camera 3 \u2013 No source",
+              f"the cells carry names and states ({labels})")
+        narrow = os.path.join(args.artifacts, "live_page_phone.png")
+        if os.path.exists(narrow):
+            os.remove(narrow)
+        if check(screenshot(url, narrow, profile, "390,844"), f"Chromium took the phone's screenshot ({narrow})"):
+            check(grid_pixels(narrow)[1] > 200, "the phone's page shows the live camera")
         first, second = (os.path.join(args.artifacts, f"live_page_{n}.png") for n in (1, 2))
         for path in (first, second):
             if os.path.exists(path):
