@@ -1,0 +1,79 @@
+#include "net/tls_session.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "net/tls_certificate.h"
+#include "net/tls_config.h"
+
+namespace {
+
+const TlsIdentityPem& Identity() {
+  static const TlsIdentityPem identity = *MakeSelfSignedIdentity({"camhost", "localhost"}, {0x7F000001}, 1'700'000'000);
+  return identity;
+}
+
+// Carries bytes both ways until neither end has anything more to say.
+void Exchange(TlsSession& client, TlsSession& server, std::string& atClient, std::string& atServer) {
+  client.Receive(nullptr, 0, atClient);
+  for (int round = 0; round < 20 && (client.HasOutgoing() || server.HasOutgoing()); ++round) {
+    const auto toServer = client.TakeOutgoing();
+    server.Receive(toServer.data(), toServer.size(), atServer);
+    const auto toClient = server.TakeOutgoing();
+    client.Receive(toClient.data(), toClient.size(), atClient);
+  }
+}
+
+TEST(TlsSession, ClientChecksTheMadeCertificateAndCarriesDataBothWays) {
+  std::string error;
+  auto serverConfig = TlsConfig::Server(Identity().certificate, Identity().key, error);
+  auto clientConfig = TlsConfig::Client(Identity().certificate, error);
+  ASSERT_TRUE(serverConfig && clientConfig) << error;
+  EXPECT_EQ(serverConfig->Fingerprint().size(), 32u * 3 - 1);
+
+  const struct {
+    const char* name;
+    TlsState expected;
+  } cases[] = {{"camhost", TlsState::kOpen}, {"localhost", TlsState::kOpen}, {"elsewhere", TlsState::kFailed}};
+  for (const auto& c : cases) {
+    TlsSession client(*clientConfig, c.name), server(*serverConfig);
+    std::string atClient, atServer;
+    Exchange(client, server, atClient, atServer);
+    EXPECT_EQ(client.State(), c.expected) << c.name << client.FailureText();
+    if (c.expected != TlsState::kOpen) continue;
+    const std::string request(40000, 'q');
+    ASSERT_TRUE(client.Send(reinterpret_cast<const uint8_t*>(request.data()), request.size()));
+    Exchange(client, server, atClient, atServer);
+    EXPECT_TRUE(atServer == request) << atServer.size();
+    server.Send(reinterpret_cast<const uint8_t*>("answer"), 6);
+    server.Close();
+    Exchange(client, server, atClient, atServer);
+    EXPECT_EQ(atClient, "answer");
+    EXPECT_EQ(client.State(), TlsState::kClosed);
+  }
+}
+
+TEST(TlsSession, DamagedOrMismatchedFilesAreRefusedWithAReason) {
+  const TlsIdentityPem other = *MakeSelfSignedIdentity({"other"}, {}, 1'700'000'000);
+  std::string cut = Identity().certificate;
+  cut.erase(cut.size() / 2, 40);
+  const struct {
+    std::string certificate, key;
+  } cases[] = {{"", Identity().key},
+               {cut, Identity().key},
+               {Identity().certificate, "-----BEGIN EC PRIVATE KEY-----\nAAAA\n-----END EC PRIVATE KEY-----\n"},
+               {Identity().certificate, other.key}};
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_EQ(TlsConfig::Server(c.certificate, c.key, error), nullptr);
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(TlsCertificate, RefusesNamesThatCouldChangeTheSubject) {
+  for (const char* name : {"", "a,O=Evil", "a b", "caf\xc3\xa9"})
+    EXPECT_FALSE(MakeSelfSignedIdentity({name}, {}, 1'700'000'000)) << name;
+}
+
+}  // namespace
