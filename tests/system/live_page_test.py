@@ -4,17 +4,22 @@ a dead one and two without a source serves its shipped Webserver/index.html
 behind a login; headless Chromium opens it with the login in the address on
 a desktop twice, the grid picture differing between the screenshots, and on a
 phone, one column of cells labelled with names and states. The streams and
-the $CAMERAS answer are checked byte-wise too."""
+the $CAMERAS answer are checked byte-wise too. Started again serving HTTPS
+with the certificate it makes, the page's pictures move in Chromium trusting
+that certificate's key."""
 import base64
 import json
 import os
 import re
 import shutil
 import socket
+import ssl
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 from systest import Checks, Program, WindowTool, arguments, free_port, mjpeg_camera, wait_for, wine_path
 from vorrandale_test import config_bytes, extension_bytes, put_int, put_text
@@ -27,8 +32,9 @@ CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic
 LOGIN = b"Authorization: Basic " + base64.b64encode(b"admin:s3cret") + b"\r\n"
 
 
-def http(port, path, timeout=10):
-    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
+def http(port, path, timeout=10, context=None):
+    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as plain, \
+            (context.wrap_socket(plain) if context else plain) as s:
         s.sendall(b"GET /" + path + b" HTTP/1.0\r\n" + LOGIN + b"\r\n")
         data = b""
         while True:
@@ -78,8 +84,8 @@ def chromium(url, profile, size, *what):
                           capture_output=True, text=True, timeout=90).stdout
 
 
-def screenshot(url, path, profile, size="1024,700"):
-    chromium(url, profile, size, f"--screenshot={path}")
+def screenshot(url, path, profile, size="1024,700", *flags):
+    chromium(url, profile, size, f"--screenshot={path}", *flags)
     return os.path.exists(path)
 
 
@@ -88,6 +94,42 @@ def grid_pixels(path):
     raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, timeout=60).stdout
     colours = subprocess.run(["identify", "-format", "%k", path], capture_output=True, text=True, timeout=60)
     return raw, int(colours.stdout or 0)
+
+
+def https_extension(names):
+    """The extension of version 3, its program block serving HTTPS with the
+    certificate the program makes."""
+    data = bytearray(extension_bytes(names))
+    data[4:8] = struct.pack("<I", 3)
+    data[-4:] = struct.pack("<I", zlib.crc32(bytes(data[:-4])))
+    block = struct.pack("<Iiii", 3 * 4 + 2 * 260, 1, 0, 0) + bytes(2 * 260)
+    return bytes(data) + block + struct.pack("<I", zlib.crc32(block))
+
+
+def spki_digest(certificate):
+    """Base64 of the SHA-256 of the certificate's key, as Chromium trusts it."""
+    return subprocess.run(f"openssl x509 -in '{certificate}' -noout -pubkey | openssl pkey -pubin -outform DER | "
+                          "openssl dgst -sha256 -binary | base64", shell=True, capture_output=True, text=True,
+                          timeout=30).stdout.strip()
+
+
+def moving_pictures(check, url, profile, artifacts, name, *flags):
+    """Two screenshots of the page a second apart: the cameras shown, the grid changed."""
+    first, second = (os.path.join(artifacts, f"{name}_{n}.png") for n in (1, 2))
+    for path in (first, second):
+        if os.path.exists(path):
+            os.remove(path)
+    shot1 = screenshot(url, first, profile, "1024,700", *flags)
+    time.sleep(1)
+    shot2 = screenshot(url, second, profile, "1024,700", *flags)
+    check(shot1 and shot2, f"Chromium took both screenshots ({first}, {second})")
+    if shot1 and shot2:
+        pixels1, colours1 = grid_pixels(first)
+        pixels2, colours2 = grid_pixels(second)
+        check(colours1 > 200 and colours2 > 200, f"the page shows the cameras ({colours1}, {colours2} colours)")
+        differing = sum(a != b for a, b in zip(pixels1, pixels2))
+        check(len(pixels1) == len(pixels2) and differing > 1000,
+              f"the grid changed between the screenshots ({differing} bytes differ)")
 
 
 def main():
@@ -163,24 +205,33 @@ def main():
             os.remove(narrow)
         if check(screenshot(url, narrow, profile, "390,844"), f"Chromium took the phone's screenshot ({narrow})"):
             check(grid_pixels(narrow)[1] > 200, "the phone's page shows the live camera")
-        first, second = (os.path.join(args.artifacts, f"live_page_{n}.png") for n in (1, 2))
-        for path in (first, second):
-            if os.path.exists(path):
-                os.remove(path)
-        shot1 = screenshot(url, first, profile)
-        time.sleep(1)
-        shot2 = screenshot(url, second, profile)
-        check(shot1 and shot2, f"Chromium took both screenshots ({first}, {second})")
-        if shot1 and shot2:
-            pixels1, colours1 = grid_pixels(first)
-            pixels2, colours2 = grid_pixels(second)
-            check(colours1 > 200 and colours2 > 200, f"the page shows the cameras ({colours1}, {colours2} colours)")
-            differing = sum(a != b for a, b in zip(pixels1, pixels2))
-            check(len(pixels1) == len(pixels2) and differing > 1000,
-                  f"the grid changed between the screenshots ({differing} bytes differ)")
+        moving_pictures(check, url, profile, args.artifacts, "live_page")
         # Ended by Exit as in the other tests; a kill is the last resort.
         WindowTool(args.wine, args.tool)("command", "168")
         check(program.wait(60) == 0, "Exit ends the program")
+
+        # The camera served its one client, the first run.
+        camera.kill()
+        camera.wait()
+        camera = mjpeg_camera("testsrc2=size=640x480:rate=10", f"http://127.0.0.1:{camera_port}/camera.mjpg")
+        with open(os.path.join(folder, "Vorrandale.cfg"), "wb") as f:
+            f.write(config + https_extension(["Door"]))
+        program = Program(args.wine, exe, cwd=folder)
+        certificate = os.path.join(folder, "Vorrandale-certificate.pem")
+        context = ssl.create_default_context()
+        context.check_hostname = False
+
+        def camera_live_secure():
+            try:
+                context.load_verify_locations(certificate)
+                return b"image/jpeg" in http(web_port, b"$CAM1", 5, context)[:200]
+            except (OSError, ssl.SSLError):
+                return False
+        check(wait_for(camera_live_secure, 60), "started again, the program serves the camera over HTTPS")
+        moving_pictures(check, f"https://admin:s3cret@127.0.0.1:{web_port}/", profile, args.artifacts,
+                        "live_page_https", f"--ignore-certificate-errors-spki-list={spki_digest(certificate)}")
+        WindowTool(args.wine, args.tool)("command", "168")
+        check(program.wait(60) == 0, "Exit ends the program serving HTTPS")
     finally:
         if program:
             program.end()
