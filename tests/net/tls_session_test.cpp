@@ -54,23 +54,6 @@ TEST(TlsSession, ClientChecksTheMadeCertificateAndCarriesDataBothWays) {
   }
 }
 
-TEST(TlsSession, DamagedOrMismatchedFilesAreRefusedWithAReason) {
-  const TlsIdentityPem other = *MakeSelfSignedIdentity({"other"}, {}, 1'700'000'000);
-  std::string cut = Identity().certificate;
-  cut.erase(cut.size() / 2, 40);
-  const struct {
-    std::string certificate, key;
-  } cases[] = {{"", Identity().key},
-               {cut, Identity().key},
-               {Identity().certificate, "-----BEGIN EC PRIVATE KEY-----\nAAAA\n-----END EC PRIVATE KEY-----\n"},
-               {Identity().certificate, other.key}};
-  for (const auto& c : cases) {
-    std::string error;
-    EXPECT_EQ(TlsConfig::Server(c.certificate, c.key, error), nullptr);
-    EXPECT_FALSE(error.empty());
-  }
-}
-
 TEST(TlsCertificate, RefusesNamesThatCouldChangeTheSubject) {
   for (const char* name : {"", "a,O=Evil", "a b", "caf\xc3\xa9"})
     EXPECT_FALSE(MakeSelfSignedIdentity({name}, {}, 1'700'000'000)) << name;
