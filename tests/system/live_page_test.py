@@ -13,7 +13,6 @@ import os
 import re
 import shutil
 import socket
-import ssl
 import subprocess
 import sys
 import tempfile
@@ -30,9 +29,8 @@ CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic
 LOGIN = b"Authorization: Basic " + base64.b64encode(b"admin:s3cret") + b"\r\n"
 
 
-def http(port, path, timeout=10, context=None):
-    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as plain, \
-            (context.wrap_socket(plain) if context else plain) as s:
+def http(port, path, timeout=10):
+    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
         s.sendall(b"GET /" + path + b" HTTP/1.0\r\n" + LOGIN + b"\r\n")
         data = b""
         while True:
@@ -207,15 +205,10 @@ def main():
             f.write(config + extension_bytes(["Door"], version=3))
         program = Program(args.wine, exe, cwd=folder)
         certificate = os.path.join(folder, "Vorrandale-certificate.pem")
-        context = ssl.create_default_context()
-        context.check_hostname = False
-
-        def camera_live_secure():
-            try:
-                context.load_verify_locations(certificate)
-                return b"image/jpeg" in http(web_port, b"$CAM1", 5, context)[:200]
-            except (OSError, ssl.SSLError):
-                return False
+        camera_live_secure = lambda: os.path.exists(certificate) and subprocess.run(
+            ["curl", "-s", "-m", "5", "-u", "admin:s3cret", "--cacert", certificate, "-o", os.devnull,
+             "-w", "%{content_type}", f"https://127.0.0.1:{web_port}/$CAM1"], capture_output=True,
+            timeout=10).stdout == b"image/jpeg"
         check(wait_for(camera_live_secure, 60), "started again, the program serves the camera over HTTPS")
         moving_pictures(check, f"https://admin:s3cret@127.0.0.1:{web_port}/", profile, args.artifacts,
                         "live_page_https", f"--ignore-certificate-errors-spki-list={spki_digest(certificate)}")
