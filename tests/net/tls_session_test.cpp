@@ -9,11 +9,6 @@
 
 namespace {
 
-const TlsIdentityPem& Identity() {
-  static const TlsIdentityPem identity = *MakeSelfSignedIdentity({"camhost", "localhost"}, {0x7F000001}, 1'700'000'000);
-  return identity;
-}
-
 // Carries bytes both ways until neither end has anything more to say.
 void Exchange(TlsSession& client, TlsSession& server, std::string& atClient, std::string& atServer) {
   client.Receive(nullptr, 0, atClient);
@@ -26,11 +21,11 @@ void Exchange(TlsSession& client, TlsSession& server, std::string& atClient, std
 }
 
 TEST(TlsSession, ClientChecksTheMadeCertificateAndCarriesDataBothWays) {
+  const TlsIdentityPem identity = *MakeSelfSignedIdentity({"camhost", "localhost"}, {0x7F000001}, 1'700'000'000);
   std::string error;
-  auto serverConfig = TlsConfig::Server(Identity().certificate, Identity().key, error);
-  auto clientConfig = TlsConfig::Client(Identity().certificate, error);
+  auto serverConfig = TlsConfig::Server(identity.certificate, identity.key, error);
+  auto clientConfig = TlsConfig::Client(identity.certificate, error);
   ASSERT_TRUE(serverConfig && clientConfig) << error;
-  EXPECT_EQ(serverConfig->Fingerprint().size(), 32u * 3 - 1);
 
   const struct {
     const char* name;
@@ -51,23 +46,6 @@ TEST(TlsSession, ClientChecksTheMadeCertificateAndCarriesDataBothWays) {
     Exchange(client, server, atClient, atServer);
     EXPECT_EQ(atClient, "answer");
     EXPECT_EQ(client.State(), TlsState::kClosed);
-  }
-}
-
-TEST(TlsSession, DamagedOrMismatchedFilesAreRefusedWithAReason) {
-  const TlsIdentityPem other = *MakeSelfSignedIdentity({"other"}, {}, 1'700'000'000);
-  std::string cut = Identity().certificate;
-  cut.erase(cut.size() / 2, 40);
-  const struct {
-    std::string certificate, key;
-  } cases[] = {{"", Identity().key},
-               {cut, Identity().key},
-               {Identity().certificate, "-----BEGIN EC PRIVATE KEY-----\nAAAA\n-----END EC PRIVATE KEY-----\n"},
-               {Identity().certificate, other.key}};
-  for (const auto& c : cases) {
-    std::string error;
-    EXPECT_EQ(TlsConfig::Server(c.certificate, c.key, error), nullptr);
-    EXPECT_FALSE(error.empty());
   }
 }
 

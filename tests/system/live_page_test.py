@@ -13,13 +13,10 @@ import os
 import re
 import shutil
 import socket
-import ssl
-import struct
 import subprocess
 import sys
 import tempfile
 import time
-import zlib
 
 from systest import Checks, Program, WindowTool, arguments, free_port, mjpeg_camera, wait_for, wine_path
 from vorrandale_test import config_bytes, extension_bytes, put_int, put_text
@@ -32,9 +29,8 @@ CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic
 LOGIN = b"Authorization: Basic " + base64.b64encode(b"admin:s3cret") + b"\r\n"
 
 
-def http(port, path, timeout=10, context=None):
-    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as plain, \
-            (context.wrap_socket(plain) if context else plain) as s:
+def http(port, path, timeout=10):
+    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
         s.sendall(b"GET /" + path + b" HTTP/1.0\r\n" + LOGIN + b"\r\n")
         data = b""
         while True:
@@ -94,16 +90,6 @@ def grid_pixels(path):
     raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, timeout=60).stdout
     colours = subprocess.run(["identify", "-format", "%k", path], capture_output=True, text=True, timeout=60)
     return raw, int(colours.stdout or 0)
-
-
-def https_extension(names):
-    """The extension of version 3, its program block serving HTTPS with the
-    certificate the program makes."""
-    data = bytearray(extension_bytes(names))
-    data[4:8] = struct.pack("<I", 3)
-    data[-4:] = struct.pack("<I", zlib.crc32(bytes(data[:-4])))
-    block = struct.pack("<Iiii", 3 * 4 + 2 * 260, 1, 0, 0) + bytes(2 * 260)
-    return bytes(data) + block + struct.pack("<I", zlib.crc32(block))
 
 
 def spki_digest(certificate):
@@ -215,18 +201,14 @@ def main():
         camera.wait()
         camera = mjpeg_camera("testsrc2=size=640x480:rate=10", f"http://127.0.0.1:{camera_port}/camera.mjpg")
         with open(os.path.join(folder, "Vorrandale.cfg"), "wb") as f:
-            f.write(config + https_extension(["Door"]))
+            # Version 3 without its program block: the defaults, HTTPS with the certificate the program makes.
+            f.write(config + extension_bytes(["Door"], version=3))
         program = Program(args.wine, exe, cwd=folder)
         certificate = os.path.join(folder, "Vorrandale-certificate.pem")
-        context = ssl.create_default_context()
-        context.check_hostname = False
-
-        def camera_live_secure():
-            try:
-                context.load_verify_locations(certificate)
-                return b"image/jpeg" in http(web_port, b"$CAM1", 5, context)[:200]
-            except (OSError, ssl.SSLError):
-                return False
+        camera_live_secure = lambda: os.path.exists(certificate) and subprocess.run(
+            ["curl", "-s", "-m", "5", "-u", "admin:s3cret", "--cacert", certificate, "-o", os.devnull,
+             "-w", "%{content_type}", f"https://127.0.0.1:{web_port}/$CAM1"], capture_output=True,
+            timeout=10).stdout == b"image/jpeg"
         check(wait_for(camera_live_secure, 60), "started again, the program serves the camera over HTTPS")
         moving_pictures(check, f"https://admin:s3cret@127.0.0.1:{web_port}/", profile, args.artifacts,
                         "live_page_https", f"--ignore-certificate-errors-spki-list={spki_digest(certificate)}")

@@ -238,16 +238,26 @@ void WriteText(const std::string& path, const std::string& text) {
   WriteWholeFile(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-TEST(WebSvrDlg, OwnCertificateFilesAreCheckedBeforeTheyAreStored) {
+TEST(WebSvrDlg, OwnCertificateFilesAndTheRedirectPortAreCheckedBeforeTheyAreStored) {
   TempFolder folder;
   const TlsIdentityPem identity = *MakeSelfSignedIdentity({"localhost"}, {}, 1'700'000'000);
   WriteText(folder.At("good.pem"), identity.certificate);
   WriteText(folder.At("good.key"), identity.key);
   WriteText(folder.At("cut.pem"), identity.certificate.substr(0, 200));
+  WriteText(folder.At("empty.pem"), "");
+  WriteText(folder.At("bad.key"), "-----BEGIN EC PRIVATE KEY-----\nAAAA\n-----END EC PRIVATE KEY-----\n");
+  WriteText(folder.At("other.key"), MakeSelfSignedIdentity({"other"}, {}, 1'700'000'000)->key);
+  // The message names the file at fault; a refused redirect port is named by
+  // its field, which has the focus.
   const struct {
-    const char* certificate;
+    const char *certificate, *key, *redirectPort, *named;
     bool stored;
-  } cases[] = {{"good.pem", true}, {"cut.pem", false}, {"missing.pem", false}};
+  } cases[] = {
+      {"good.pem", "good.key", "8080", nullptr, true},           {"cut.pem", "good.key", "8080", "cut.pem", false},
+      {"missing.pem", "good.key", "8080", "missing.pem", false}, {"empty.pem", "good.key", "8080", "empty.pem", false},
+      {"good.pem", "bad.key", "8080", "bad.key", false},         {"good.pem", "other.key", "8080", "other.key", false},
+      {"good.pem", "good.key", "8081", nullptr, false},          {"good.pem", "good.key", "0", nullptr, false},
+      {"good.pem", "good.key", "65536", nullptr, false}};
   for (const auto& c : cases) {
     asked = {};
     WebSettings settings = Sample();
@@ -255,21 +265,29 @@ TEST(WebSvrDlg, OwnCertificateFilesAreCheckedBeforeTheyAreStored) {
     ScriptedWebSvrDlg dialog(settings, &RecordAsk);
     dialog.EditSecurity(security, "fingerprint AB:CD");
     std::string status;
+    bool portFocused = false;
     dialog.script = [&](HWND hwnd) {
       status = ItemText(hwnd, kIdWebStatus);
       CheckDlgButton(hwnd, kIdOwnCertificate, BST_CHECKED);
       CheckDlgButton(hwnd, kIdLocalOnly, BST_CHECKED);
+      CheckDlgButton(hwnd, kIdRedirectHttp, BST_CHECKED);
+      SetDlgItemTextA(hwnd, kIdRedirectPort, c.redirectPort);
       SetDlgItemTextA(hwnd, kIdCertificatePath, folder.At(c.certificate).c_str());
-      SetDlgItemTextA(hwnd, kIdKeyPath, folder.At("good.key").c_str());
+      SetDlgItemTextA(hwnd, kIdKeyPath, folder.At(c.key).c_str());
       Press(hwnd, kIdWebOk);
+      portFocused = GetFocus() == GetDlgItem(hwnd, kIdRedirectPort);
       if (!security.ownCertificate) Press(hwnd, kIdWebCancel);
     };
-    EXPECT_EQ(dialog.Run(nullptr), c.stored ? 1 : 2) << c.certificate;
+    const std::string label = std::string(c.certificate) + " " + c.key + " " + c.redirectPort;
+    EXPECT_EQ(dialog.Run(nullptr), c.stored ? 1 : 2) << label;
     EXPECT_EQ(status, "fingerprint AB:CD");
-    EXPECT_EQ(security.ownCertificate, c.stored ? 1 : 0) << c.certificate;
-    EXPECT_EQ(security.localOnly, c.stored ? 1 : 0) << c.certificate;
-    EXPECT_EQ(asked.count, c.stored ? 0 : 1) << c.certificate;
-    EXPECT_EQ(asked.text.find(c.certificate) != std::string::npos, !c.stored) << asked.text;
+    EXPECT_EQ(security.ownCertificate, c.stored ? 1 : 0) << label;
+    EXPECT_EQ(security.localOnly, c.stored ? 1 : 0) << label;
+    EXPECT_EQ(security.redirectHttp, c.stored ? 1 : 0) << label;
+    EXPECT_EQ(security.redirectPort, c.stored ? 8080 : WebSecurity{}.redirectPort) << label;
+    EXPECT_EQ(asked.count, c.stored ? 0 : 1) << label;
+    EXPECT_TRUE(!c.named || asked.text.find(c.named) != std::string::npos) << asked.text;
+    EXPECT_EQ(portFocused, !c.stored && !c.named) << label;
   }
 }
 
